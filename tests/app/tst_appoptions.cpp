@@ -21,7 +21,11 @@ QStringList described(const AppOptions& o) {
             "csv=" + o.csvFile,
             "ndjson=" + o.ndjsonFile,
             QStringLiteral("list=%1").arg(o.listRecords),
-            QStringLiteral("json=%1").arg(o.json)};
+            QStringLiteral("json=%1").arg(o.json),
+            "database=" + o.database,
+            "bench=" + o.bench,
+            "filter=" + o.benchFilter,
+            "copy=" + o.copyFrom + ">" + o.copyTo};
 }
 
 // The options that differ from a bare command line's, or "refused".
@@ -69,12 +73,25 @@ private slots:
         addRow("list as json", QStringList{"--json", "--list-records"}, "list=1 json=1");
         addRow("list and export", QStringList{"--list-records", "--export-record", "1", "--csv", "-"},
                "refused");
+        addRow("lab server and bench", QStringList{"--database", "postgresql://kvx@lab:5432/kvx", "--bench", "b7"},
+               "database=postgresql://kvx@lab:5432/kvx bench=b7");
+        addRow("password in the text", QStringList{"--database", "postgresql://kvx:secret@lab/kvx"}, "refused");
+        addRow("password as a parameter", QStringList{"--copy-records", "a.mdb", "postgres://lab/kvx?password=x"},
+               "refused");
+        addRow("list of one bench", QStringList{"--list-records", "--bench-filter", "b7"}, "list=1 filter=b7");
+        addRow("bench filter alone", QStringList{"--bench-filter", "b7"}, "refused");
+        addRow("copy", QStringList{"--copy-records", "a.mdb", "postgresql://lab/kvx"},
+               "copy=a.mdb>postgresql://lab/kvx");
+        addRow("copy without a destination", QStringList{"--copy-records", "a.mdb"}, "refused");
     }
 
     void parse() {
         QFETCH(QStringList, arguments);
         arguments.prepend("kvx5130");
-        QTEST(changedOptions(parseAppOptions(arguments)), "options");
+        const AppOptions parsed = parseAppOptions(arguments);
+        QTEST(changedOptions(parsed), "options");
+        // A refusal never repeats a password it was given.
+        QVERIFY(!parsed.error.contains(QLatin1String("secret")));
     }
 
     void parseLog_data() {
