@@ -186,6 +186,28 @@ private slots:
                               "/srv/snaps", "  ", "01", "/dev/ttyUSB1", "prologix:/dev/ttyACM0", "0"}));
     }
 
+    // The store text and the bench name reach the operation file; a text with a
+    // password in it never does, and nothing else is stored with it.
+    void storeTextWithoutPassword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        addRow("lab server", "postgresql://kvx@lab:5432/kvx", "postgresql://kvx@lab:5432/kvx");
+        addRow("password in the text", "postgresql://kvx:secret@lab/kvx", "");
+        addRow("password as a parameter", "postgres://lab/kvx?password=secret", "");
+    }
+
+    void storeTextWithoutPassword() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        child<QLineEdit>("txtDatabase")->setText(typed);
+        child<QLineEdit>("txtBench")->setText("bench 7");
+        pressOk();
+        QTEST(session().operation.databaseText, "stored");
+        QCOMPARE(session().operation.benchName, stored.isEmpty() ? QString() : QStringLiteral("bench 7"));
+        QVERIFY(!session().operation.encode().contains("secret"));
+        QCOMPARE(m_messages->shown().size(), stored.isEmpty() ? size_t(1) : size_t(0));
+    }
+
     void opensWithTheRecord() {
         OperationRecord& op = session().operation;
         // A first run's record holds no colours: the swatches show the ones in use, not black.
