@@ -164,6 +164,8 @@ private slots:
         child<QComboBox>("cboSerialDevice")->setEditText(QStringLiteral("/dev/ttyUSB1"));
         child<QComboBox>("cboGpibBackend")->setCurrentIndex(int(GpibBackendKind::ControllerSerial));
         child<QComboBox>("cboGpibPlace")->setEditText(QStringLiteral("/dev/ttyACM0"));
+        child<QLineEdit>("txtDatabase")->setText(QStringLiteral("postgresql://kvx@lab/kvx"));
+        child<QLineEdit>("txtBench")->setText(QStringLiteral("bench 7"));
         // Default sets the colours and the snapshot folder only.
         QTest::mouseClick(child<QPushButton>("cmdDefault"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>("txtShutterDir")->text(), QStringLiteral("/opt/kvx/Working"));
@@ -177,33 +179,22 @@ private slots:
 
         // The logo name is trimmed; the folder is stored untrimmed, after it, so its leading blanks stay.
         const OperationRecord& op = session().operation;
-        QCOMPARE((QStringList{QString::number(op.comPort), QString::number(op.baudRate),
-                              QString::number(op.gpibAddress), op.samplingInterval.trimmed(),
-                              op.totalTime.trimmed(), op.reportHeader.trimmed(), op.logoFile.left(17),
-                              op.snapshotFolder.trimmed(), op.snapshotFolder.left(2),
-                              op.serialFlag + op.gpibFlag, op.serialDevice, op.gpibBackend, op.lanFlag}),
-                 (QStringList{"4", "2400", "22", "10", "Continuous", "Line 4 burn-in", "/opt/kvx/logo.jpg",
-                              "/srv/snaps", "  ", "01", "/dev/ttyUSB1", "prologix:/dev/ttyACM0", "0"}));
+        QCOMPARE(
+            (QStringList{QString::number(op.comPort), QString::number(op.baudRate),
+                         QString::number(op.gpibAddress), op.samplingInterval.trimmed(),
+                         op.totalTime.trimmed(), op.reportHeader.trimmed(), op.logoFile.left(17),
+                         op.snapshotFolder.trimmed(), op.snapshotFolder.left(2), op.serialFlag + op.gpibFlag,
+                         op.serialDevice, op.gpibBackend, op.lanFlag, op.databaseText + '|' + op.benchName}),
+            (QStringList{"4", "2400", "22", "10", "Continuous", "Line 4 burn-in", "/opt/kvx/logo.jpg",
+                         "/srv/snaps", "  ", "01", "/dev/ttyUSB1", "prologix:/dev/ttyACM0", "0",
+                         "postgresql://kvx@lab/kvx|bench 7"}));
     }
 
-    // The store text and the bench name reach the operation file; a text with a
-    // password in it never does, and nothing else is stored with it.
-    void storeTextWithoutPassword_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        addRow("lab server", "postgresql://kvx@lab:5432/kvx", "postgresql://kvx@lab:5432/kvx");
-        addRow("password in the text", "postgresql://kvx:secret@lab/kvx", "");
-    }
-
-    void storeTextWithoutPassword() {
-        QFETCH(QString, typed);
-        QFETCH(QString, stored);
-        child<QLineEdit>("txtDatabase")->setText(typed);
-        child<QLineEdit>("txtBench")->setText("bench 7");
+    // A store text with a password is refused: it never reaches the operation file.
+    void storeTextWithPasswordIsRefused() {
+        child<QLineEdit>("txtDatabase")->setText("postgresql://kvx:secret@lab/kvx");
         pressOk();
-        QTEST(session().operation.databaseText, "stored");
-        QCOMPARE(session().operation.benchName.isEmpty(), stored.isEmpty());
-        QVERIFY(!session().operation.encode().contains("secret"));
+        QVERIFY(m_dialog->isVisible() && !session().operation.encode().contains("secret"));
     }
 
     void opensWithTheRecord() {
