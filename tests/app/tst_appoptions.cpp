@@ -23,7 +23,11 @@ QStringList described(const AppOptions& o) {
             QStringLiteral("list=%1").arg(o.listRecords),
             QStringLiteral("json=%1").arg(o.json),
             "http=" + o.http,
-            "token=" + o.httpToken};
+            "token=" + o.httpToken,
+            "database=" + o.database,
+            "bench=" + o.bench,
+            "filter=" + o.benchFilter,
+            "copy=" + o.copyFrom + ">" + o.copyTo};
 }
 
 // The options that differ from a bare command line's, or "refused".
@@ -78,12 +82,24 @@ private slots:
         addRow("monitor host name", QStringList{"--http", "localhost:80"}, "refused");
         addRow("monitor without port", QStringList{"--http", "127.0.0.1"}, "refused");
         addRow("blank token file", QStringList{"--http", "80", "--http-token="}, "refused");
+        addRow("lab server and bench",
+               QStringList{"--database", "postgresql://kvx@lab:5432/kvx", "--bench", "b7"},
+               "database=postgresql://kvx@lab:5432/kvx bench=b7");
+        addRow("password in the text", QStringList{"--database", "postgresql://kvx:secret@lab/kvx"},
+               "refused");
+        addRow("list of one bench", QStringList{"--list-records", "--bench-filter", "b7"},
+               "list=1 filter=b7");
+        addRow("copy", QStringList{"--copy-records", "a.mdb", "postgresql://lab/kvx"},
+               "copy=a.mdb>postgresql://lab/kvx");
     }
 
     void parse() {
         QFETCH(QStringList, arguments);
         arguments.prepend("kvx5130");
-        QTEST(changedOptions(parseAppOptions(arguments)), "options");
+        const AppOptions parsed = parseAppOptions(arguments);
+        QTEST(changedOptions(parsed), "options");
+        // A refusal never repeats a password it was given.
+        QVERIFY(!parsed.error.contains(QLatin1String("secret")));
     }
 
     void parseLog_data() {

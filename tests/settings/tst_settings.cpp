@@ -165,6 +165,8 @@ private slots:
         child<QComboBox>("cboGpibBackend")->setCurrentIndex(int(GpibBackendKind::ControllerSerial));
         child<QComboBox>("cboGpibPlace")->setEditText(QStringLiteral("/dev/ttyACM0"));
         child<QLineEdit>("txtMonitor")->setText(QStringLiteral(" 0.0.0.0:8080 "));
+        child<QLineEdit>("txtDatabase")->setText(QStringLiteral("postgresql://kvx@lab/kvx"));
+        child<QLineEdit>("txtBench")->setText(QStringLiteral("bench 7"));
         // Default sets the colours and the snapshot folder only.
         QTest::mouseClick(child<QPushButton>("cmdDefault"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>("txtShutterDir")->text(), QStringLiteral("/opt/kvx/Working"));
@@ -178,15 +180,22 @@ private slots:
 
         // The logo name is trimmed; the folder is stored untrimmed, after it, so its leading blanks stay.
         const OperationRecord& op = session().operation;
-        QCOMPARE((QStringList{QString::number(op.comPort), QString::number(op.baudRate),
-                              QString::number(op.gpibAddress), op.samplingInterval.trimmed(),
-                              op.totalTime.trimmed(), op.reportHeader.trimmed(), op.logoFile.left(17),
-                              op.snapshotFolder.trimmed(), op.snapshotFolder.left(2),
-                              op.serialFlag + op.gpibFlag, op.serialDevice, op.gpibBackend, op.lanFlag,
-                              op.monitorAddress}),
-                 (QStringList{"4", "2400", "22", "10", "Continuous", "Line 4 burn-in", "/opt/kvx/logo.jpg",
-                              "/srv/snaps", "  ", "01", "/dev/ttyUSB1", "prologix:/dev/ttyACM0", "0",
-                              "0.0.0.0:8080"}));
+        QCOMPARE(
+            (QStringList{QString::number(op.comPort), QString::number(op.baudRate),
+                         QString::number(op.gpibAddress), op.samplingInterval.trimmed(),
+                         op.totalTime.trimmed(), op.reportHeader.trimmed(), op.logoFile.left(17),
+                         op.snapshotFolder.trimmed(), op.snapshotFolder.left(2), op.serialFlag + op.gpibFlag,
+                         op.serialDevice, op.gpibBackend, op.lanFlag, op.databaseText + '|' + op.benchName, op.monitorAddress}),
+            (QStringList{"4", "2400", "22", "10", "Continuous", "Line 4 burn-in", "/opt/kvx/logo.jpg",
+                         "/srv/snaps", "  ", "01", "/dev/ttyUSB1", "prologix:/dev/ttyACM0", "0",
+                         "postgresql://kvx@lab/kvx|bench 7", "0.0.0.0:8080"}));
+    }
+
+    // A store text with a password is refused: it never reaches the operation file.
+    void storeTextWithPasswordIsRefused() {
+        child<QLineEdit>("txtDatabase")->setText("postgresql://kvx:secret@lab/kvx");
+        pressOk();
+        QVERIFY(m_dialog->isVisible() && !session().operation.encode().contains("secret"));
     }
 
     void opensWithTheRecord() {
